@@ -1,0 +1,233 @@
+#include "app/commandline.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDate>
+
+namespace wip {
+
+namespace {
+
+const QString kInitDb = QStringLiteral("init-db");
+const QString kReport = QStringLiteral("report");
+const QString kRecompute = QStringLiteral("recompute-day-wip");
+
+QCommandLineOption databaseOption()
+{
+    return QCommandLineOption(QStringLiteral("database"),
+                              QStringLiteral("Database: sqlite:PATH, a plain path, or "
+                                             "postgresql://user:password@host:port/dbname."),
+                              QStringLiteral("URL"));
+}
+
+CommandLine::Result error(const QString &text)
+{
+    CommandLine::Result r;
+    r.outcome = CommandLine::Outcome::Error;
+    r.text = text;
+    return r;
+}
+
+// Runs the parser; fills r with help, version or an error when that is the outcome.
+bool runParser(QCommandLineParser &parser, const QStringList &arguments,
+               const QCommandLineOption &help, CommandLine::Result &r)
+{
+    if (!parser.parse(arguments)) {
+        r = error(parser.errorText());
+        return false;
+    }
+    if (parser.isSet(help)) {
+        r.outcome = CommandLine::Outcome::ShowHelp;
+        r.text = parser.helpText();
+        return false;
+    }
+    return true;
+}
+
+bool requireDatabase(const QCommandLineParser &parser, const QCommandLineOption &database,
+                     const QString &command, CommandLine::Result &r)
+{
+    const QString url = parser.value(database).trimmed();
+    if (url.isEmpty()) {
+        r = error(QStringLiteral("%1 needs --database URL.").arg(command));
+        return false;
+    }
+    r.options.database = url;
+    return true;
+}
+
+} // namespace
+
+QString CommandLine::commandName(Command command)
+{
+    switch (command) {
+    case Command::Desktop: return QString();
+    case Command::InitDb: return kInitDb;
+    case Command::Report: return kReport;
+    case Command::RecomputeDayWip: return kRecompute;
+    }
+    return QString();
+}
+
+const QStringList &CommandLine::reportFormats()
+{
+    static const QStringList formats{QStringLiteral("json"), QStringLiteral("csv"),
+                                     QStringLiteral("xlsx"), QStringLiteral("pdf"),
+                                     QStringLiteral("psr")};
+    return formats;
+}
+
+CommandLine::Result CommandLine::parse(const QStringList &arguments)
+{
+    const QString first = arguments.value(1);
+
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption database = databaseOption();
+    parser.addOption(database);
+
+    Result r;
+    r.outcome = Outcome::Run;
+
+    if (first == kInitDb) {
+        r.options.command = Command::InitDb;
+        parser.setApplicationDescription(
+            QStringLiteral("Creates the schema, the views and the department rows; "
+                           "with --demo also the demo factory. Refuses a database that "
+                           "holds tables of another application."));
+        const QCommandLineOption demo(QStringLiteral("demo"),
+                                      QStringLiteral("Also write the demo factory and its style pictures."));
+        const QCommandLineOption scale(QStringLiteral("scale"),
+                                       QStringLiteral("Multiplies the demo factory N times."),
+                                       QStringLiteral("N"), QStringLiteral("1"));
+        parser.addOption(demo);
+        parser.addOption(scale);
+        QStringList args = arguments;
+        args.removeAt(1);
+        if (!runParser(parser, args, help, r))
+            return r;
+        if (!parser.positionalArguments().isEmpty())
+            return error(QStringLiteral("init-db takes no argument \"%1\".")
+                             .arg(parser.positionalArguments().first()));
+        if (!requireDatabase(parser, database, kInitDb, r))
+            return r;
+        r.options.demo = parser.isSet(demo);
+        bool ok = false;
+        const int n = parser.value(scale).toInt(&ok);
+        if (!ok || n < 1)
+            return error(QStringLiteral("--scale needs a whole number of at least 1, not \"%1\".")
+                             .arg(parser.value(scale)));
+        if (parser.isSet(scale) && !r.options.demo)
+            return error(QStringLiteral("--scale applies to the demo factory; give --demo too."));
+        r.options.scale = n;
+        return r;
+    }
+
+    if (first == kReport) {
+        r.options.command = Command::Report;
+        parser.setApplicationDescription(
+            QStringLiteral("Retrieves the report definition NAME and writes it as json "
+                           "(default), csv, xlsx, pdf or psr. A list argument is given by "
+                           "repeating --arg with the same name."));
+        parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("Report definition, e.g. d_wip_today44."));
+        const QCommandLineOption arg(QStringLiteral("arg"),
+                                     QStringLiteral("Retrieval argument NAME=VALUE; dates as YYYY-MM-DD."),
+                                     QStringLiteral("NAME=VALUE"));
+        const QCommandLineOption format(QStringLiteral("format"),
+                                        QStringLiteral("json, csv, xlsx, pdf or psr."),
+                                        QStringLiteral("FORMAT"), QStringLiteral("json"));
+        const QCommandLineOption output(QStringLiteral("output"),
+                                        QStringLiteral("File to write; json and csv go to standard output without it."),
+                                        QStringLiteral("FILE"));
+        parser.addOption(arg);
+        parser.addOption(format);
+        parser.addOption(output);
+        QStringList args = arguments;
+        args.removeAt(1);
+        if (!runParser(parser, args, help, r))
+            return r;
+        const QStringList names = parser.positionalArguments();
+        if (names.isEmpty())
+            return error(QStringLiteral("report needs the name of a report definition."));
+        if (names.size() > 1)
+            return error(QStringLiteral("report takes one definition name; \"%1\" is one too many.")
+                             .arg(names.at(1)));
+        if (!requireDatabase(parser, database, kReport, r))
+            return r;
+        r.options.reportName = names.first().trimmed();
+        for (const QString &value : parser.values(arg)) {
+            const qsizetype eq = value.indexOf(QLatin1Char('='));
+            const QString name = eq < 0 ? QString() : value.left(eq).trimmed();
+            if (name.isEmpty())
+                return error(QStringLiteral("--arg needs NAME=VALUE, not \"%1\".").arg(value));
+            r.options.arguments.append({name, value.mid(eq + 1)});
+        }
+        r.options.format = parser.value(format).trimmed().toLower();
+        if (!reportFormats().contains(r.options.format))
+            return error(QStringLiteral("Unknown format \"%1\"; use one of %2.")
+                             .arg(parser.value(format), reportFormats().join(QStringLiteral(", "))));
+        r.options.output = parser.value(output);
+        const bool binary = r.options.format != QLatin1String("json")
+            && r.options.format != QLatin1String("csv");
+        if (binary && r.options.output.isEmpty())
+            return error(QStringLiteral("The %1 format needs --output FILE.").arg(r.options.format));
+        return r;
+    }
+
+    if (first == kRecompute) {
+        r.options.command = Command::RecomputeDayWip;
+        parser.setApplicationDescription(
+            QStringLiteral("Recomputes the daily output table day_wip for a date."));
+        const QCommandLineOption date(QStringLiteral("date"), QStringLiteral("The day, YYYY-MM-DD."),
+                                      QStringLiteral("YYYY-MM-DD"));
+        parser.addOption(date);
+        QStringList args = arguments;
+        args.removeAt(1);
+        if (!runParser(parser, args, help, r))
+            return r;
+        if (!parser.positionalArguments().isEmpty())
+            return error(QStringLiteral("recompute-day-wip takes no argument \"%1\".")
+                             .arg(parser.positionalArguments().first()));
+        if (!requireDatabase(parser, database, kRecompute, r))
+            return r;
+        const QString day = parser.value(date).trimmed();
+        if (!QDate::fromString(day, QStringLiteral("yyyy-MM-dd")).isValid())
+            return error(day.isEmpty() ? QStringLiteral("recompute-day-wip needs --date YYYY-MM-DD.")
+                                       : QStringLiteral("\"%1\" is not a date YYYY-MM-DD.").arg(day));
+        r.options.date = day;
+        return r;
+    }
+
+    // The desktop application.
+    parser.setApplicationDescription(
+        QStringLiteral("Wip, work in process and order progress of the factory.\n\n"
+                       "Commands:\n"
+                       "  %1 init-db --database URL [--demo] [--scale N]\n"
+                       "  %1 report NAME --database URL [--arg NAME=VALUE]... "
+                       "[--format json|csv|xlsx|pdf|psr] [--output FILE]\n"
+                       "  %1 recompute-day-wip --database URL --date YYYY-MM-DD\n"
+                       "Without a command: the desktop application.")
+            .arg(QStringLiteral("wip")));
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User code shown in the login."),
+                                  QStringLiteral("CODE"));
+    parser.addOption(user);
+    if (!runParser(parser, arguments, help, r))
+        return r;
+    if (parser.isSet(version)) {
+        r.outcome = Outcome::ShowVersion;
+        r.text = QStringLiteral("wip %1").arg(QCoreApplication::applicationVersion());
+        return r;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return error(QStringLiteral("Unknown command \"%1\"; the commands are init-db, report "
+                                    "and recompute-day-wip.")
+                         .arg(parser.positionalArguments().first()));
+    r.options.command = Command::Desktop;
+    r.options.database = parser.value(database).trimmed();
+    r.options.user = parser.value(user).trimmed();
+    return r;
+}
+
+} // namespace wip
