@@ -1,0 +1,539 @@
+#include "runtime/sqlvalue.h"
+#include "runtime/trace.h"
+#include "runtime/transaction.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace wip;
+
+// Transactions, embedded SQL and date binding, on SQLite always and on PostgreSQL
+// when WIP_TEST_POSTGRES names a server (a fresh database per run, dropped at the end).
+class TestTransaction : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void connectionUrlsRoundTrip_data();
+    void connectionUrlsRoundTrip();
+    void badConnectionUrlsAreRefused();
+
+    void writesBeginWorkLazilyAndCommitMakesThemVisible_data() { backends(); }
+    void writesBeginWorkLazilyAndCommitMakesThemVisible();
+    void rollbackDiscardsWorkAndDisconnectCommitsIt_data() { backends(); }
+    void rollbackDiscardsWorkAndDisconnectCommitsIt();
+    void autoCommitMakesEveryStatementStandAlone_data() { backends(); }
+    void autoCommitMakesEveryStatementStandAlone();
+    void guardRollsBackUnlessCommitted_data() { backends(); }
+    void guardRollsBackUnlessCommitted();
+    void guardInsideOpenWorkUsesSavepoint_data() { backends(); }
+    void guardInsideOpenWorkUsesSavepoint();
+    void statusFieldsDescribeTheLastStatement_data() { backends(); }
+    void statusFieldsDescribeTheLastStatement();
+    void cursorFetchesEveryRowThenNoRow_data() { backends(); }
+    void cursorFetchesEveryRowThenNoRow();
+    void dateArgumentsIncludeBothEndDays_data() { backends(); }
+    void dateArgumentsIncludeBothEndDays();
+    void textIsBoundNotPasted_data() { backends(); }
+    void textIsBoundNotPasted();
+
+    void dbValuesConvertBack();
+    void dbConnectCopiesTheSettings();
+    void callsOnAnUnconnectedTransactionFail();
+
+private:
+    void backends();
+    ConnectionSettings settingsFor(const QString &backend, bool autoCommit = false);
+    void connectOrSkip(Transaction &tr, bool autoCommit = false);
+    long long countRows(Transaction &tr, const QString &where = QString());
+
+    QTemporaryDir m_dir;
+    std::optional<ConnectionSettings> m_pgAdmin;
+    QString m_pgDatabase;
+    int m_sqliteFiles = 0;
+    QString m_sqliteFile;
+};
+
+void TestTransaction::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const QString url = qEnvironmentVariable("WIP_TEST_POSTGRES");
+    if (url.isEmpty())
+        return;
+    m_pgAdmin = ConnectionSettings::fromUrl(url);
+    QVERIFY2(m_pgAdmin, qPrintable(url));
+    m_pgAdmin->autoCommit = true;     // CREATE DATABASE refuses to run inside a transaction
+    m_pgDatabase = QStringLiteral("wip_rt_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    Transaction admin;
+    admin.settings = *m_pgAdmin;
+    QVERIFY2(admin.connect(), qPrintable(admin.sqlErrText));
+    QVERIFY2(admin.execute(QStringLiteral("CREATE DATABASE ") + m_pgDatabase + QStringLiteral(" TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C'")),
+             qPrintable(admin.sqlErrText));
+}
+
+void TestTransaction::cleanupTestCase()
+{
+    if (!m_pgAdmin || m_pgDatabase.isEmpty())
+        return;
+    Transaction admin;
+    admin.settings = *m_pgAdmin;
+    QVERIFY(admin.connect());
+    QVERIFY2(admin.execute(QStringLiteral("DROP DATABASE IF EXISTS ") + m_pgDatabase + QStringLiteral(" WITH (FORCE)")),
+             qPrintable(admin.sqlErrText));
+}
+
+void TestTransaction::init()
+{
+    // Every test starts with a table of its own: a new SQLite file, or the table
+    // dropped and made again on PostgreSQL.
+    m_sqliteFile = m_dir.filePath(QStringLiteral("t%1.sqlite").arg(++m_sqliteFiles));
+    Trace::clearCaptured();
+    if (!QTest::currentDataTag() || QString::fromLatin1(QTest::currentDataTag()) != QLatin1String("postgresql") || !m_pgAdmin)
+        return;
+    Transaction tr;
+    tr.settings = settingsFor(QStringLiteral("postgresql"), true);
+    QVERIFY(tr.connect());
+    QVERIFY(tr.execute(QStringLiteral("DROP TABLE IF EXISTS item")));
+}
+
+void TestTransaction::cleanup()
+{
+    Transaction::sqlca().disconnect();
+}
+
+void TestTransaction::backends()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+}
+
+ConnectionSettings TestTransaction::settingsFor(const QString &backend, bool autoCommit)
+{
+    ConnectionSettings s;
+    if (backend == QLatin1String("postgresql")) {
+        s = *m_pgAdmin;
+        s.database = m_pgDatabase;
+    } else {
+        s.dbms = QStringLiteral("SQLITE");
+        s.database = m_sqliteFile;
+    }
+    s.autoCommit = autoCommit;
+    return s;
+}
+
+// Connects tr to the backend of the current data row, making the table "item" when missing.
+void TestTransaction::connectOrSkip(Transaction &tr, bool autoCommit)
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql") && !m_pgAdmin)
+        QSKIP("WIP_TEST_POSTGRES is not set");
+    tr.settings = settingsFor(backend, autoCommit);
+    QVERIFY2(tr.connect(), qPrintable(tr.sqlErrText));
+    const QString dateType = backend == QLatin1String("postgresql") ? QStringLiteral("timestamp") : QStringLiteral("TEXT");
+    Transaction ddl;
+    ddl.settings = settingsFor(backend, true);
+    QVERIFY2(ddl.connect(), qPrintable(ddl.sqlErrText));
+    QVERIFY2(ddl.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS item (id integer, name varchar(40), made ") + dateType
+                         + QStringLiteral(", qty numeric(12,3))")),
+             qPrintable(ddl.sqlErrText));
+}
+
+long long TestTransaction::countRows(Transaction &tr, const QString &where)
+{
+    const auto row = tr.selectInto(QStringLiteral("SELECT count(*) FROM item") + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
+    if (!row)
+        return -1;
+    return row->at(0).toLongLong();
+}
+
+void TestTransaction::connectionUrlsRoundTrip_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("dbms");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("dbParm");
+    QTest::addColumn<QString>("backToUrl");
+
+    QTest::newRow("sqlite scheme") << "sqlite:/data/wip.db" << "SQLITE" << "/data/wip.db" << "" << "" << "" << ""
+                                   << "sqlite:/data/wip.db";
+    QTest::newRow("plain path") << "/data/wip.db" << "SQLITE" << "/data/wip.db" << "" << "" << "" << ""
+                                << "sqlite:/data/wip.db";
+    QTest::newRow("postgresql full") << "postgresql://clerk:s3cret@db.factory:5433/wip?connect_timeout=5"
+                                     << "POSTGRESQL" << "wip" << "db.factory:5433" << "clerk" << "s3cret"
+                                     << "connect_timeout=5"
+                                     << "postgresql://clerk@db.factory:5433/wip?connect_timeout=5";
+    QTest::newRow("password with reserved characters")
+            << "postgres://clerk:p%40ss%3Aword@host/wip" << "POSTGRESQL" << "wip" << "host" << "clerk"
+            << "p@ss:word" << "" << "postgresql://clerk@host/wip";
+}
+
+void TestTransaction::connectionUrlsRoundTrip()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, dbms);
+    QFETCH(QString, database);
+    QFETCH(QString, server);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, dbParm);
+    QFETCH(QString, backToUrl);
+
+    QString error;
+    const auto s = ConnectionSettings::fromUrl(url, &error);
+    QVERIFY2(s, qPrintable(error));
+    QCOMPARE(s->dbms, dbms);
+    QCOMPARE(s->database, database);
+    QCOMPARE(s->serverName, server);
+    QCOMPARE(s->logId, user);
+    QCOMPARE(s->logPass, password);
+    QCOMPARE(s->dbParm, dbParm);
+    QCOMPARE(s->toUrl(false), backToUrl);
+
+    // With the password the URL reads back to the same settings.
+    const auto again = ConnectionSettings::fromUrl(s->toUrl(true));
+    QVERIFY(again);
+    QCOMPARE(again->logPass, password);
+    QCOMPARE(again->serverName, server);
+    QCOMPARE(again->database, database);
+}
+
+void TestTransaction::badConnectionUrlsAreRefused()
+{
+    for (const QString &url : {QString(), QStringLiteral("sqlite:"), QStringLiteral("mysql://h/db"),
+                               QStringLiteral("postgresql://host/")}) {
+        QString error;
+        QVERIFY2(!ConnectionSettings::fromUrl(url, &error), qPrintable(url));
+        QVERIFY(!error.isEmpty());
+    }
+}
+
+void TestTransaction::writesBeginWorkLazilyAndCommitMakesThemVisible()
+{
+    Transaction &sqlca = Transaction::sqlca();
+    connectOrSkip(sqlca);
+    Transaction other;
+    connectOrSkip(other);
+
+    QVERIFY(!sqlca.inTransaction());
+    // The other connection reads first: a reader must not keep an old snapshot.
+    QCOMPARE(countRows(other), 0);
+    QCOMPARE(countRows(sqlca), 0);
+    QVERIFY(!sqlca.inTransaction());     // reads begin nothing
+
+    QVERIFY(sqlca.execute(QStringLiteral("INSERT INTO item (id, name) VALUES (?, ?)"), {1, QStringLiteral("ring")}));
+    QVERIFY(sqlca.inTransaction());
+    QCOMPARE(countRows(sqlca), 1);
+    QCOMPARE(countRows(other), 0);       // not yet committed
+
+    QVERIFY(sqlca.commit());
+    QVERIFY(!sqlca.inTransaction());
+    QCOMPARE(countRows(other), 1);
+
+    // And the other way round, after the other connection has written and committed.
+    QVERIFY(other.execute(QStringLiteral("INSERT INTO item (id, name) VALUES (?, ?)"), {2, QStringLiteral("pendant")}));
+    QVERIFY(other.commit());
+    QCOMPARE(countRows(sqlca), 2);
+    QVERIFY(sqlca.execute(QStringLiteral("DELETE FROM item WHERE id = ?"), {2}));
+    QVERIFY(sqlca.commit());
+    QCOMPARE(countRows(other), 1);
+}
+
+void TestTransaction::rollbackDiscardsWorkAndDisconnectCommitsIt()
+{
+    Transaction tr;
+    connectOrSkip(tr);
+    QVERIFY(tr.execute(QStringLiteral("INSERT INTO item (id) VALUES (?)"), {1}));
+    QVERIFY(tr.rollback());
+    QVERIFY(!tr.inTransaction());
+    QCOMPARE(countRows(tr), 0);
+
+    QVERIFY(tr.execute(QStringLiteral("INSERT INTO item (id) VALUES (?)"), {2}));
+    tr.disconnect();
+    QVERIFY(!tr.isConnected());
+
+    Transaction reader;
+    connectOrSkip(reader);
+    QCOMPARE(countRows(reader), 1);
+    QCOMPARE(countRows(reader, QStringLiteral("id = 2")), 1);
+
+    // Destroying a connected transaction commits as well.
+    {
+        Transaction scoped;
+        connectOrSkip(scoped);
+        QVERIFY(scoped.execute(QStringLiteral("INSERT INTO item (id) VALUES (?)"), {3}));
+    }
+    QCOMPARE(countRows(reader), 2);
+}
+
+void TestTransaction::autoCommitMakesEveryStatementStandAlone()
+{
+    Transaction tr;
+    connectOrSkip(tr, true);
+    Transaction reader;
+    connectOrSkip(reader);
+    QVERIFY(tr.execute(QStringLiteral("INSERT INTO item (id) VALUES (?)"), {1}));
+    QVERIFY(!tr.inTransaction());
+    QCOMPARE(countRows(reader), 1);
+    QVERIFY(tr.rollback());              // nothing to roll back
+    QCOMPARE(countRows(reader), 1);
+}
+
+void TestTransaction::guardRollsBackUnlessCommitted()
+{
+    Transaction tr;
+    connectOrSkip(tr);
+    {
+        TransactionGuard guard(tr);
+        QVERIFY(guard.active());
+        QVERIFY(tr.execute(QStringLiteral("INSERT INTO item (id) VALUES (?)"), {1}));
+    }
+    QVERIFY(!tr.inTransaction());
+    QCOMPARE(countRows(tr), 0);
+
+    {
+        TransactionGuard guard(tr);
+        QVERIFY(tr.execute(QStringLiteral("INSERT INTO item (id) VALUES (?)"), {2}));
+        QVERIFY(guard.commit());
+        QVERIFY(!guard.active());
+    }
+    Transaction reader;
+    connectOrSkip(reader);
+    QCOMPARE(countRows(reader), 1);      // committed, not left open
+
+    // With autoCommit the guard still makes its statements one piece of work.
+    Transaction autoTr;
+    connectOrSkip(autoTr, true);
+    {
+        TransactionGuard guard(autoTr);
+        QVERIFY(autoTr.execute(QStringLiteral("INSERT INTO item (id) VALUES (?)"), {3}));
+        QVERIFY(autoTr.execute(QStringLiteral("INSERT INTO item (id) VALUES (?)"), {4}));
+        QCOMPARE(countRows(reader), 1);
+    }
+    QCOMPARE(countRows(reader), 1);
+}
+
+void TestTransaction::guardInsideOpenWorkUsesSavepoint()
+{
+    Transaction tr;
+    connectOrSkip(tr);
+    QVERIFY(tr.execute(QStringLiteral("INSERT INTO item (id) VALUES (?)"), {1}));
+    {
+        TransactionGuard guard(tr);
+        QVERIFY(guard.active());
+        QVERIFY(tr.execute(QStringLiteral("INSERT INTO item (id) VALUES (?)"), {2}));
+        QCOMPARE(countRows(tr), 2);
+    }
+    // The guard's row is gone, the caller's work is still open and whole.
+    QVERIFY(tr.inTransaction());
+    QCOMPARE(countRows(tr), 1);
+    {
+        TransactionGuard guard(tr);
+        QVERIFY(tr.execute(QStringLiteral("INSERT INTO item (id) VALUES (?)"), {3}));
+        QVERIFY(guard.commit());
+    }
+    QVERIFY(tr.inTransaction());         // the caller decides
+    QVERIFY(tr.rollback());
+    QCOMPARE(countRows(tr), 0);
+
+    // After an error inside the guard the connection is usable again (PostgreSQL
+    // aborts the whole transaction unless rolled back to the savepoint).
+    QVERIFY(tr.execute(QStringLiteral("INSERT INTO item (id) VALUES (?)"), {4}));
+    {
+        TransactionGuard guard(tr);
+        QVERIFY(!tr.execute(QStringLiteral("INSERT INTO no_such_table (id) VALUES (?)"), {5}));
+    }
+    QVERIFY(tr.execute(QStringLiteral("INSERT INTO item (id) VALUES (?)"), {6}));
+    QVERIFY2(tr.commit(), qPrintable(tr.sqlErrText));
+    QCOMPARE(countRows(tr), 2);
+}
+
+void TestTransaction::statusFieldsDescribeTheLastStatement()
+{
+    Transaction tr;
+    connectOrSkip(tr);
+    for (int id = 1; id <= 4; ++id)
+        QVERIFY(tr.execute(QStringLiteral("INSERT INTO item (id, qty) VALUES (?, ?)"), {id, id * 1.5}));
+    QCOMPARE(tr.sqlNRows, 1);
+
+    QVERIFY(tr.execute(QStringLiteral("UPDATE item SET name = ? WHERE id > ?"), {QStringLiteral("x"), 1}));
+    QCOMPARE(tr.sqlCode, 0);
+    QCOMPARE(tr.sqlNRows, 3);
+
+    QVERIFY(tr.execute(QStringLiteral("DELETE FROM item WHERE id = ?"), {99}));
+    QCOMPARE(tr.sqlCode, 0);
+    QCOMPARE(tr.sqlNRows, 0);
+
+    auto row = tr.selectInto(QStringLiteral("SELECT id, qty FROM item WHERE id = ?"), {3});
+    QVERIFY(row);
+    QCOMPARE(tr.sqlCode, 0);
+    QCOMPARE(tr.sqlNRows, 1);
+    QCOMPARE(row->at(0).toInt(), 3);
+    QCOMPARE(fromDbValue(row->at(1), ColumnKind::Number).toDouble(), 4.5);
+
+    row = tr.selectInto(QStringLiteral("SELECT id FROM item WHERE id = ?"), {42});
+    QVERIFY(!row);
+    QCOMPARE(tr.sqlCode, 100);
+    QCOMPARE(tr.sqlNRows, 0);
+
+    Trace::clearCaptured();
+    QVERIFY(!tr.execute(QStringLiteral("UPDATE no_such_table SET id = 1")));
+    QCOMPARE(tr.sqlCode, -1);
+    QVERIFY(tr.sqlErrText.contains(QLatin1String("no_such_table")));
+    QCOMPARE(Trace::captured().size(), 1);
+    QVERIFY(Trace::captured().first().contains(QLatin1String("no_such_table")));
+    QVERIFY(tr.rollback());
+}
+
+void TestTransaction::cursorFetchesEveryRowThenNoRow()
+{
+    Transaction tr;
+    connectOrSkip(tr);
+    for (int id = 1; id <= 3; ++id)
+        QVERIFY(tr.execute(QStringLiteral("INSERT INTO item (id, name) VALUES (?, ?)"), {id, QStringLiteral("n%1").arg(id)}));
+
+    Cursor cursor(tr, QStringLiteral("SELECT id, name FROM item WHERE id >= ? ORDER BY id"), {2});
+    QVERIFY(cursor.open());
+    QStringList names;
+    while (const auto row = cursor.fetch())
+        names << row->at(1).toString();
+    QCOMPARE(tr.sqlCode, 100);
+    QCOMPARE(names, QStringList({QStringLiteral("n2"), QStringLiteral("n3")}));
+    cursor.close();
+    QVERIFY(!cursor.fetch());
+    QCOMPARE(tr.sqlCode, -1);            // fetch on a closed cursor
+
+    Cursor bad(tr, QStringLiteral("SELECT nothing FROM no_such_table"));
+    QVERIFY(!bad.open());
+    QCOMPARE(tr.sqlCode, -1);
+    QVERIFY(tr.rollback());
+}
+
+void TestTransaction::dateArgumentsIncludeBothEndDays()
+{
+    Transaction tr;
+    connectOrSkip(tr);
+    const QDate first(2024, 3, 1);
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(tr.execute(QStringLiteral("INSERT INTO item (id, made) VALUES (?, ?)"), {i + 1, first.addDays(i)}));
+    QVERIFY(tr.commit());
+
+    const QString between = QStringLiteral("SELECT count(*), min(id), max(id) FROM item WHERE made BETWEEN ? AND ?");
+    auto row = tr.selectInto(between, {QDate(2024, 3, 2), QDate(2024, 3, 4)});
+    QVERIFY(row);
+    QCOMPARE(row->at(0).toInt(), 3);
+    QCOMPARE(row->at(1).toInt(), 2);
+    QCOMPARE(row->at(2).toInt(), 4);
+
+    row = tr.selectInto(between, {QDate(2024, 3, 4), QDate(2024, 3, 2)});
+    QVERIFY(row);
+    QCOMPARE(row->at(0).toInt(), 0);
+
+    // A date-time bound value compares with the time of day.
+    row = tr.selectInto(QStringLiteral("SELECT count(*) FROM item WHERE made > ?"),
+                        {QDateTime(QDate(2024, 3, 4), QTime(12, 0))});
+    QCOMPARE(row->at(0).toInt(), 1);
+
+    row = tr.selectInto(QStringLiteral("SELECT made FROM item WHERE id = ?"), {3});
+    QVERIFY(row);
+    QCOMPARE(fromDbValue(row->at(0), ColumnKind::Date).toDateTime(), QDateTime(QDate(2024, 3, 3), QTime(0, 0)));
+    QCOMPARE(fromDbValue(row->at(0), ColumnKind::String).toString(), QStringLiteral("2024-03-03 00:00:00"));
+
+    // A null date binds as NULL.
+    QVERIFY(tr.execute(QStringLiteral("INSERT INTO item (id, made) VALUES (?, ?)"), {9, QDate()}));
+    row = tr.selectInto(QStringLiteral("SELECT made FROM item WHERE id = ?"), {9});
+    QVERIFY(row->at(0).isNull());
+    QVERIFY(tr.rollback());
+}
+
+void TestTransaction::textIsBoundNotPasted()
+{
+    Transaction tr;
+    connectOrSkip(tr);
+    const QString hostile = QStringLiteral("x'); DELETE FROM item; --?");
+    QVERIFY(tr.execute(QStringLiteral("INSERT INTO item (id, name) VALUES (?, ?)"), {1, QStringLiteral("keep")}));
+    QVERIFY(tr.execute(QStringLiteral("INSERT INTO item (id, name) VALUES (?, ?)"), {2, hostile}));
+    const auto row = tr.selectInto(QStringLiteral("SELECT name FROM item WHERE id = ?"), {2});
+    QVERIFY(row);
+    QCOMPARE(row->at(0).toString(), hostile);
+    QCOMPARE(countRows(tr), 2);
+    // Chinese codes as the factory stores them.
+    QVERIFY(tr.execute(QStringLiteral("UPDATE item SET name = ? WHERE id = ?"), {QStringLiteral("03-倒模"), 1}));
+    QCOMPARE(countRows(tr, QStringLiteral("name = '03-倒模'")), 1);
+    QVERIFY(tr.rollback());
+}
+
+void TestTransaction::dbValuesConvertBack()
+{
+    QCOMPARE(toDbValue(QDate(2024, 1, 31), DbKind::SQLite).toString(), QStringLiteral("2024-01-31 00:00:00"));
+    QCOMPARE(toDbValue(QDateTime(QDate(2024, 1, 31), QTime(8, 5, 9)), DbKind::PostgreSQL).toString(),
+             QStringLiteral("2024-01-31 08:05:09"));
+    QCOMPARE(toDbValue(42, DbKind::SQLite), QVariant(42));
+
+    QCOMPARE(fromDbValue(QStringLiteral("2024-02-29 13:45:00"), ColumnKind::DateTime).toDateTime(),
+             QDateTime(QDate(2024, 2, 29), QTime(13, 45)));
+    QCOMPARE(fromDbValue(QStringLiteral("2024-02-29"), ColumnKind::Date).toDateTime(),
+             QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
+    QVERIFY(fromDbValue(QStringLiteral("2023-02-29 00:00:00"), ColumnKind::Date).isNull());
+    QVERIFY(fromDbValue(QStringLiteral("soon"), ColumnKind::Date).isNull());
+    QVERIFY(fromDbValue(QVariant(), ColumnKind::Date).isNull());
+
+    QCOMPARE(fromDbValue(QStringLiteral(" 12.345 "), ColumnKind::Number), QVariant(12.345));
+    QCOMPARE(fromDbValue(7, ColumnKind::Number), QVariant(7.0));
+    QCOMPARE(fromDbValue(7LL, ColumnKind::Number).metaType().id(), int(QMetaType::Double));
+    QVERIFY(fromDbValue(QStringLiteral("abc"), ColumnKind::Number).isNull());
+    QVERIFY(fromDbValue(QVariant(), ColumnKind::Number).isNull());
+}
+
+void TestTransaction::dbConnectCopiesTheSettings()
+{
+    ConnectionSettings &app = applicationConnection();
+    app.dbms = QStringLiteral("sqlite");
+    app.database = m_dir.filePath(QStringLiteral("sub/app.sqlite"));   // folder made on connect
+    app.autoCommit = true;
+
+    Transaction tr_arttype;
+    QVERIFY(db_connect(tr_arttype, app.dbms, app.database, app.logPass, app.serverName, app.logId,
+                       app.autoCommit, app.dbParm));
+    QCOMPARE(tr_arttype.settings.database, app.database);
+    QVERIFY(tr_arttype.settings.autoCommit);
+    QCOMPARE(tr_arttype.kind(), DbKind::SQLite);
+    const auto mode = tr_arttype.selectInto(QStringLiteral("PRAGMA journal_mode"));
+    QVERIFY(mode);
+    QCOMPARE(mode->at(0).toString(), QStringLiteral("wal"));
+
+    Transaction bad;
+    QVERIFY(!db_connect(bad, QStringLiteral("ORACLE"), QStringLiteral("x"), {}, {}, {}, false, {}));
+    QCOMPARE(bad.sqlCode, -1);
+    QVERIFY(!bad.isConnected());
+    QVERIFY(!db_connect(bad, QStringLiteral("SQLITE"), QStringLiteral("/proc/no/such/place.db"), {}, {}, {}, false, {}));
+    QCOMPARE(bad.sqlCode, -1);
+}
+
+void TestTransaction::callsOnAnUnconnectedTransactionFail()
+{
+    Transaction tr;
+    QVERIFY(!tr.execute(QStringLiteral("DELETE FROM item")));
+    QCOMPARE(tr.sqlCode, -1);
+    QVERIFY(!tr.selectInto(QStringLiteral("SELECT 1")));
+    QCOMPARE(tr.sqlCode, -1);
+    QVERIFY(!tr.commit());
+    Cursor c(tr, QStringLiteral("SELECT 1"));
+    QVERIFY(!c.open());
+    TransactionGuard guard(tr);
+    QVERIFY(!guard.active());
+    QVERIFY(!guard.commit());
+}
+
+QTEST_GUILESS_MAIN(TestTransaction)
+#include "tst_transaction.moc"
