@@ -1,0 +1,304 @@
+// The start of the desktop application in this process, offscreen: choosing and
+// opening the database, the first start creating the embedded demo database,
+// the rights look-up, the real login dialog and the launcher.
+
+#include "app/apppaths.h"
+#include "app/databaseopener.h"
+#include "app/desktopapplication.h"
+#include "app/launcherwindow.h"
+#include "app/logindialog.h"
+#include "database/demofactory.h"
+#include "database/initdatabase.h"
+#include "runtime/appglobals.h"
+#include "runtime/settings.h"
+#include "runtime/transaction.h"
+#include "runtime/widgets/messageboxservice.h"
+#include "runtime/widgets/window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using wip::DesktopApplication;
+using wip::MessageBoxService;
+
+namespace {
+
+// A stand-in window class for the launcher to open.
+class FakeMaterials : public wip::Window
+{
+public:
+    FakeMaterials() { setWindowTitle(QStringLiteral("在做资料 (物料)")); }
+};
+
+// Runs `step` on the login dialog once it is the active modal window.
+void whenLoginShows(std::function<void(wip::LoginDialog &)> step)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, step]() {
+        auto *dialog = qobject_cast<wip::LoginDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        step(*dialog);
+        // A step that did not end the dialog must not leave the test waiting.
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    timer->start();
+}
+
+void typeLogin(wip::LoginDialog &d, const QString &code, const QString &password)
+{
+    auto *user = d.findChild<QLineEdit *>(QStringLiteral("sle_user"));
+    auto *pass = d.findChild<QLineEdit *>(QStringLiteral("sle_password"));
+    user->clear();
+    QTest::keyClicks(user, code);
+    pass->clear();
+    QTest::keyClicks(pass, password);
+    QTest::keyClick(pass, Qt::Key_Return);
+}
+
+void saveScreenshot(QWidget &w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("WIP_SCREENSHOTS");
+    if (!folder.isEmpty())
+        w.grab().save(folder + QLatin1Char('/') + name);
+}
+
+} // namespace
+
+class TestDesktop : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    QString m_startFolder;
+
+    wip::CommandLine::Options options(const QString &database = {}, const QString &user = {})
+    {
+        wip::CommandLine::Options o;
+        o.database = database;
+        o.user = user;
+        return o;
+    }
+
+    QString lastMessage() const
+    {
+        const auto shown = MessageBoxService::shown();
+        return shown.isEmpty() ? QString() : shown.last().text;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_DATA_HOME", m_home.filePath("data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toUtf8());
+        wip::AppPaths::setApplicationNames();
+        wip::Settings::setFile(m_home.filePath("wip.ini"));
+        MessageBoxService::setScripted(true);
+        m_startFolder = QDir::currentPath();
+    }
+
+    void cleanup()
+    {
+        wip::Transaction::sqlca().disconnect();
+        MessageBoxService::clear();
+        QDir::setCurrent(m_startFolder);
+    }
+
+    void refusesWhatCannotBeOpened_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("inMessage");
+        const QString missing = m_home.filePath("missing.db");
+        QTest::newRow("missing file") << missing << missing;
+        QTest::newRow("unsupported URL") << "oracle://u@h/db" << "oracle://u@h/db";
+        QTest::newRow("relative missing file") << "no-such.db" << QDir::current().absoluteFilePath("no-such.db");
+    }
+
+    void refusesWhatCannotBeOpened()
+    {
+        QFETCH(QString, database);
+        QFETCH(QString, inMessage);
+        DesktopApplication app(options(database));
+        QVERIFY(!app.prepare());
+        QCOMPARE(MessageBoxService::shown().size(), 1);
+        QVERIFY2(lastMessage().contains(inMessage), qPrintable(lastMessage()));
+        QVERIFY(!wip::Transaction::sqlca().isConnected());
+        QVERIFY(!QFileInfo::exists(m_home.filePath("missing.db")));
+    }
+
+    void refusesDatabaseOfAnotherApplication()
+    {
+        const QString file = m_home.filePath("other.db");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other");
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec("create table ledger (id integer primary key)"));
+        }
+        QSqlDatabase::removeDatabase("other");
+        DesktopApplication app(options("sqlite:" + file));
+        QVERIFY(!app.prepare());
+        QVERIFY2(lastMessage().contains("not a Wip database"), qPrintable(lastMessage()));
+        QVERIFY(lastMessage().contains("init-db"));
+        QVERIFY(!wip::Transaction::sqlca().isConnected());
+    }
+
+    void firstStartCreatesDemoDatabaseWithRights()
+    {
+        const QString dataFolder = m_home.filePath("data/Wip/wip");
+        QCOMPARE(wip::AppPaths::dataFolder(), dataFolder);
+        QVERIFY(!QFileInfo::exists(dataFolder + "/wip.sqlite"));
+
+        DesktopApplication app(options());
+        QVERIFY2(app.prepare(), qPrintable(lastMessage()));
+        QVERIFY(app.createdDatabase());
+        QCOMPARE(app.connection().database, dataFolder + "/wip.sqlite");
+        QCOMPARE(wip::applicationConnection().database, dataFolder + "/wip.sqlite");
+        QVERIFY(wip::Transaction::sqlca().isConnected());
+        // The working folder is the data folder, where the fallback picture lies.
+        QCOMPARE(QDir::currentPath(), dataFolder);
+        QVERIFY(QFileInfo::exists("ZAN.BMP"));
+        QVERIFY(!QDir(dataFolder + "/pictures").entryList({"*.bmp"}, QDir::Files).isEmpty());
+        QVERIFY2(MessageBoxService::shown().isEmpty(), qPrintable(lastMessage()));
+
+        // qxpd answers from the rights table for each demo user.
+        for (const auto &u : wip::DemoFactory::demoUsers()) {
+            const QString rights = wip::qxpd(u.code, "M05", "H06");
+            if (u.rights.isEmpty())
+                QVERIFY2(rights.isNull(), qPrintable(u.code));
+            else
+                QCOMPARE(rights, u.rights);
+            QVERIFY(wip::qxpd(u.code, "M05", "H07").isNull());
+        }
+        QVERIFY(wip::qxpd("NOBODY", "M05", "H06").isNull());
+        QVERIFY(wip::qxpd("ADMIN' or '1'='1", "M05", "H06").isNull());
+
+        // The second start finds the database and leaves it as it is.
+        wip::Transaction::sqlca().disconnect();
+        DesktopApplication again(options());
+        QVERIFY(again.prepare());
+        QVERIFY(!again.createdDatabase());
+    }
+
+    void commandLineOverridesTheSettings()
+    {
+        const QString file = m_home.filePath("settings.db");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "init");
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QVERIFY(wip::initDatabase(db).ok);
+        }
+        QSqlDatabase::removeDatabase("init");
+        {
+            wip::Settings s;
+            QVERIFY(s.setDatabaseUrl("sqlite:" + file));
+        }
+        DesktopApplication fromSettings(options());
+        QVERIFY2(fromSettings.prepare(), qPrintable(lastMessage()));
+        QCOMPARE(fromSettings.connection().database, file);
+        wip::Transaction::sqlca().disconnect();
+
+        const QString other = wip::AppPaths::defaultDatabaseFile();
+        DesktopApplication fromOption(options("sqlite:" + other));
+        QVERIFY(fromOption.prepare());
+        QCOMPARE(fromOption.connection().database, other);
+        QCOMPARE(wip::Settings().databaseUrl(), "sqlite:" + file);   // the option is not stored
+        QSettings(wip::Settings().fileName(), QSettings::IniFormat).remove("database/url");
+        QVERIFY(wip::Settings().databaseUrl().isEmpty());
+    }
+
+    void loginWithWrongThenRightPassword()
+    {
+        wip::Settings().setLastUserCode("PLAN");
+        DesktopApplication app(options());
+        QVERIFY(app.prepare());
+
+        QString preset;
+        whenLoginShows([&](wip::LoginDialog &d) {
+            preset = d.findChild<QLineEdit *>("sle_user")->text();
+            saveScreenshot(d, "login.png");
+            typeLogin(d, "PLAN", "wrong-2004");
+            QVERIFY(d.isVisible());
+            typeLogin(d, "PLAN", "plan-2004");
+        });
+        QVERIFY(app.login());
+        QCOMPARE(preset, QStringLiteral("PLAN"));
+        QCOMPARE(wip::user_code(), QStringLiteral("PLAN"));
+        QCOMPARE(MessageBoxService::shown().size(), 1);
+        QCOMPARE(MessageBoxService::shown().first().text, wip::LoginDialog::refusedText());
+        QCOMPARE(wip::Settings().lastUserCode(), QStringLiteral("PLAN"));
+    }
+
+    void userOptionPresetsAndCancelEnds()
+    {
+        DesktopApplication app(options({}, "CLERK"));
+        QVERIFY(app.prepare());
+        QString preset;
+        whenLoginShows([&](wip::LoginDialog &d) {
+            preset = d.userCode();
+            QTest::keyClick(d.findChild<QLineEdit *>("sle_password"), Qt::Key_Escape);
+        });
+        QVERIFY(!app.login());
+        QCOMPARE(preset, QStringLiteral("CLERK"));
+        QCOMPARE(wip::Settings().lastUserCode(), QStringLiteral("PLAN"));
+    }
+
+    void launcherEnablesRegisteredWindowsAndOpensThem()
+    {
+        wip::Window::registerClass<FakeMaterials>("w_wipmat");
+        DesktopApplication app(options());
+        QVERIFY(app.prepare());
+        wip::user_code() = "ADMIN";
+        wip::LauncherWindow &launcher = app.showLauncher();
+        QVERIFY(QTest::qWaitForWindowExposed(&launcher));
+        QCOMPARE(launcher.windowTitle(), QStringLiteral("Wip"));
+
+        for (const auto &entry : wip::LauncherWindow::entries()) {
+            QAction *action = launcher.entryAction(entry.className);
+            QVERIFY(action);
+            QCOMPARE(action->text(), entry.caption);
+            QCOMPARE(action->isEnabled(), wip::Window::isRegistered(entry.className));
+        }
+        QVERIFY(launcher.entryAction("w_wipmat")->isEnabled());
+
+        const QString status = launcher.findChild<QLabel *>("st_database")->text();
+        QVERIFY2(status.contains(wip::AppPaths::defaultDatabaseFile()), qPrintable(status));
+        QVERIFY(launcher.findChild<QLabel *>("st_user")->text().contains("ADMIN"));
+        saveScreenshot(launcher, "launcher.png");
+
+        launcher.entryAction("w_wipmat")->trigger();
+        QTRY_VERIFY(wip::Window::findLatest("w_wipmat") != nullptr);
+        wip::Window::findLatest("w_wipmat")->Close();
+    }
+
+    void statusBarHidesThePassword()
+    {
+        auto s = wip::ConnectionSettings::fromUrl("postgresql://clerk:s3cret@db.factory:5432/wip");
+        QVERIFY(s);
+        const QString shown = wip::DatabaseOpener::displayUrl(*s);
+        QVERIFY(!shown.contains("s3cret"));
+        QVERIFY(shown.contains("db.factory"));
+    }
+};
+
+QTEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"
