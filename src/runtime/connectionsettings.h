@@ -25,7 +25,13 @@ struct ConnectionSettings
 
     // "sqlite:PATH", a plain path, or "postgresql://user:password@host:port/dbname".
     static std::optional<ConnectionSettings> fromUrl(const QString &url, QString *error = nullptr);
+    // The URL; without withPassword the password is left out, in the user part
+    // and as a "password" option alike.
     QString toUrl(bool withPassword = false) const;
+    // A URL as typed, well formed or not, with every password in it (after the
+    // user name, or a "password=" option) shown as "***": for messages about a
+    // URL that does not read.
+    static QString withoutPassword(const QString &url);
     DbKind kind() const;
     // Gives a PostgreSQL connection the server (host and port), user and password
     // of these settings and the database named; options are left to the caller.
