@@ -1,6 +1,8 @@
 #include "app/commandline.h"
 
 #include "app/buildinfo.h"
+#include "app/commandlinesupport.h"
+#include "app/maintenancecommandline.h"
 #include "database/demofactory.h"
 #include "database/useradmin.h"
 #include "runtime/values.h"
@@ -13,6 +15,8 @@
 namespace wip {
 
 namespace {
+
+using namespace commandline;
 
 const QString kInitDb = QStringLiteral("init-db");
 const QString kReport = QStringLiteral("report");
@@ -28,6 +32,9 @@ const QStringList kUserActions = {QStringLiteral("add"), QStringLiteral("disable
                                   QStringLiteral("passwd"), QStringLiteral("grant"), QStringLiteral("list")};
 const QString kImport = QStringLiteral("import");
 const QString kExport = QStringLiteral("export");
+const QString kBackup = QStringLiteral("backup");
+const QString kRestore = QStringLiteral("restore");
+const QString kCheck = QStringLiteral("check");
 
 QCommandLineOption databaseOption()
 {
@@ -35,47 +42,6 @@ QCommandLineOption databaseOption()
                               QStringLiteral("Database: sqlite:PATH, a plain path, or "
                                              "postgresql://user:password@host:port/dbname."),
                               QStringLiteral("URL"));
-}
-
-CommandLine::Result error(const QString &text)
-{
-    CommandLine::Result r;
-    r.outcome = CommandLine::Outcome::Error;
-    r.text = text;
-    return r;
-}
-
-// Runs the parser; fills r with help, version or an error when that is the outcome.
-bool runParser(QCommandLineParser &parser, const QStringList &arguments,
-               const QCommandLineOption &help, const QString &label, CommandLine::Result &r)
-{
-    if (!parser.parse(arguments)) {
-        r = error(parser.errorText());
-        return false;
-    }
-    if (parser.isSet(help)) {
-        r.outcome = CommandLine::Outcome::ShowHelp;
-        r.text = parser.helpText();
-        // "Usage: /path/to/wip [options]" reads better as "Usage: wip report [options]".
-        const qsizetype end = r.text.indexOf(QLatin1String(" [options]"));
-        const qsizetype start = r.text.indexOf(QLatin1String("Usage: "));
-        if (start == 0 && end > 0)
-            r.text.replace(7, end - 7, label);
-        return false;
-    }
-    return true;
-}
-
-bool requireDatabase(const QCommandLineParser &parser, const QCommandLineOption &database,
-                     const QString &command, CommandLine::Result &r)
-{
-    const QString url = parser.value(database).trimmed();
-    if (url.isEmpty()) {
-        r = error(QStringLiteral("%1 needs --database URL.").arg(command));
-        return false;
-    }
-    r.options.database = url;
-    return true;
 }
 
 // A user code given for an option or argument: refused when UserAdmin would refuse it.
@@ -86,17 +52,6 @@ bool checkAccount(const QString &code, const QString &what, CommandLine::Result 
         return true;
     *r = error(QStringLiteral("%1 \"%2\": %3").arg(what, code, why.section(QLatin1Char('\n'), 1)));
     return false;
-}
-
-// Parses what follows the command name; false with r filled when that is the
-// outcome (help or an error).
-bool parseCommand(QCommandLineParser &parser, const QStringList &arguments, const QCommandLineOption &help,
-                  const QCommandLineOption &database, const QString &command, CommandLine::Result &r)
-{
-    QStringList args = arguments;
-    args.removeAt(1);
-    return runParser(parser, args, help, QStringLiteral("wip ") + command, r)
-        && requireDatabase(parser, database, command, r);
 }
 
 CommandLine::Result parseTickets(QCommandLineParser &parser, const QStringList &arguments,
@@ -663,6 +618,9 @@ CommandLine::Result parseDesktop(QCommandLineParser &parser, const QCommandLineO
                        "[--rights LIST]\n"
                        "  %1 import --database URL --user CODE --kind KIND FILE [--dry-run] [--update]\n"
                        "  %1 export --database URL --kind KIND --output FILE.csv|xlsx\n"
+                       "  %1 backup --database URL --output FILE\n"
+                       "  %1 restore --database URL FILE\n"
+                       "  %1 check --database URL [--days N]\n"
                        "Without a command: the desktop application.")
             .arg(QStringLiteral("wip")));
     const QCommandLineOption version = parser.addVersionOption();
@@ -678,7 +636,8 @@ CommandLine::Result parseDesktop(QCommandLineParser &parser, const QCommandLineO
     }
     if (!parser.positionalArguments().isEmpty())
         return error(QStringLiteral("Unknown command \"%1\"; the commands are init-db, report, "
-                                    "recompute-day-wip, tickets, badges, scan, desk, user, import and export.")
+                                    "recompute-day-wip, tickets, badges, scan, desk, user, import, export, backup, "
+                                    "restore and check.")
                          .arg(parser.positionalArguments().first()));
     r.options.command = CommandLine::Command::Desktop;
     r.options.database = parser.value(database).trimmed();
@@ -702,6 +661,9 @@ QString CommandLine::commandName(Command command)
     case Command::User: return kUser;
     case Command::Import: return kImport;
     case Command::Export: return kExport;
+    case Command::Backup: return kBackup;
+    case Command::Restore: return kRestore;
+    case Command::Check: return kCheck;
     }
     return QString();
 }
@@ -773,6 +735,12 @@ CommandLine::Result CommandLine::parse(const QStringList &arguments)
         return parseImport(parser, arguments, help, database);
     if (first == kExport)
         return parseExport(parser, arguments, help, database);
+    if (first == kBackup)
+        return parseBackup(parser, arguments, help, database);
+    if (first == kRestore)
+        return parseRestore(parser, arguments, help, database);
+    if (first == kCheck)
+        return parseCheck(parser, arguments, help, database);
     return parseDesktop(parser, help, database, arguments);
 }
 
